@@ -626,12 +626,6 @@ void TestSchemaFile::connectionFailures_data()
     QTest::newRow("no data source")
         << "provider=msolap;initial catalog=foodmart 2000" << CatalogFailure::NoDataSource
         << "The connection string names no Data Source.";
-    QTest::newRow("http server") << "provider=msolap;data source=http://localhost:8080/xmla"
-                                 << CatalogFailure::NotSupportedYet
-                                 << "http://localhost:8080/xmla over XML for Analysis is not "
-                                    "supported yet";
-    QTest::newRow("https server") << "data source=HTTPS://olap.example.com/xmla"
-                                  << CatalogFailure::NotSupportedYet << "not supported yet";
     QTest::newRow("a server name")
         << "provider=msolap;data source=olapserver01" << CatalogFailure::FileNotReadable
         << "The data source \"olapserver01\" is neither \"local\", an "
@@ -664,10 +658,12 @@ void TestSchemaFile::passwordNeverShown_data()
                               << "";
     QTest::newRow("file name") << "data source=/nowhere/Zx9-secret.xml;pwd=Zx9-secret"
                                << "";
-    QTest::newRow("server URL") << "data source=http://ann:Zx9-secret@olap/xmla;pwd=Zx9-secret"
-                                << "";
-    QTest::newRow("server URL, no password key") << "data source=https://ann:Zx9-secret@olap/xmla"
-                                                 << "";
+    QTest::newRow("server URL")
+        << "data source=http://ann:Zx9-secret@127.0.0.1:1/xmla;pwd=Zx9-secret"
+        << "";
+    QTest::newRow("server URL, no password key")
+        << "data source=https://ann:Zx9-secret@127.0.0.1:1/xmla"
+        << "";
     QTest::newRow("sample catalog") << "data source=local;catalog=Zx9-secret;password=Zx9-secret"
                                     << "";
     QTest::newRow("file catalog") << "data source=" + shapes + ";catalog=Zx9-secret;pwd=Zx9-secret"
