@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QUuid>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,8 +75,6 @@ QStringList outline(const CubeDef &cube)
     }
     return lines;
 }
-
-const QString Password = QStringLiteral("Zx9-secret");
 
 } // namespace
 
@@ -173,19 +173,15 @@ private slots:
         QTest::addColumn<QString>("connectionString");
         QTest::addColumn<qint32>("code");
         QTest::addColumn<QString>("expected");
-        QTest::addColumn<QString>("password"); // given beside the string
 
         const auto row = [](const char *name, const QString &string, qint32 code,
-                            const QString &part, const QString &password = {}) {
-            QTest::newRow(name) << string << code << part << password;
-        };
+                            const QString &part) { QTest::newRow(name) << string << code << part; };
         // A file of the test data, or one made by initTestCase (an absolute path).
         const auto file = [&](const char *name, const QString &file, qint32 code,
                               const char *part) {
             row(name, fileString(file.startsWith(u'/') ? file : schemaPath(file)), code, part);
         };
         using namespace CatalogFailure;
-        const QString shapes = fileString(schemaPath(QStringLiteral("shapes.xml")));
         row("empty", "", EmptyConnectionString, "The connection string is empty.");
         row("no data source", "provider=msolap;catalog=c", NoDataSource, "names no Data Source");
         row("a server name", "data source=olapserver01", FileNotReadable,
@@ -198,22 +194,6 @@ private slots:
         file("entity expansion", "entities.xml", NotWellFormed, "not well-formed XML");
         file("not a schema", "notaschema.xml", NotASchema,
              "root element is <html>, where <Schema>");
-
-        // Wherever the password may end up in a failure's text, it is masked.
-        const QString p = Password;
-        row("password as provider", "provider=" + p + ";password=" + p, UnsupportedProvider,
-            "The provider \"****\" is not supported");
-        row("password in a file name", "data source=/nowhere/" + p + ".xml;pwd=" + p,
-            FileNotReadable, "/nowhere/****.xml");
-        row("password in a server URL alone", "data source=https://ann:" + p + "@127.0.0.1:1/xmla",
-            XmlaFailure::ConnectionRefused, "port 1");
-        row("password as sample catalog", "data source=local;catalog=" + p + ";password=" + p,
-            CatalogNotFound, "no catalog \"****\". Its catalogs are: \"FoodMart 2000\".");
-        row("password as file catalog", shapes + ";catalog=" + p + ";pwd=" + p, CatalogNotFound,
-            "holds the catalog \"Shapes\", not \"****\"");
-        row("password given beside overrides the string",
-            "data source=/Zx9-old/" + p + ".xml;password=Zx9-old", FileNotReadable,
-            "/****/****.xml", p);
     }
 
     void openFails()
@@ -221,17 +201,55 @@ private slots:
         QFETCH(QString, connectionString);
         QFETCH(qint32, code);
         QFETCH(QString, expected);
-        QFETCH(QString, password);
         if (QTest::currentDataTag() == QByteArray("unreadable")
             && ::access(QFile::encodeName(path("locked.xml")).constData(), R_OK) == 0)
             QSKIP("running with rights that read any file");
         QElapsedTimer timer;
         timer.start();
-        const auto failure = test::openFailure(connectionString, password);
+        const auto failure = test::openFailure(connectionString);
         VERIFY_FAILURE(failure, code, expected);
         QVERIFY(timer.elapsed() < 5000);
-        const QString text = failure->description() + failure->source() + failure->what();
-        QVERIFY2(!text.contains(u"Zx9"), qPrintable(text));
+    }
+
+    // Where a failure quotes the connection string or an address, the password's value is
+    // hidden; every other word stays as it was, whatever the password.
+    void passwordHidden_data()
+    {
+        QTest::addColumn<QString>("dataSource"); // "#" stands for the password
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("expected");
+        const QString random = QUuid::createUuid().toString(QUuid::Id128);
+        for (const QString &password :
+             { QString("a"), QString("Connection"), QString("Password"), random }) {
+            const auto row = [&](const char *name, const char *dataSource, const QString &source,
+                                 const QString &expected) {
+                QTest::addRow("%s, %s", name, qPrintable(password.left(10)))
+                    << dataSource << password << source << expected;
+            };
+            row("no such scheme", "ftp://ann:#@127.0.0.1/x", CatalogSource::Connection,
+                "The data source \"ftp://ann:****@127.0.0.1/x\" is neither \"local\", an http(s) "
+                "URL nor an existing file: there is no file \""
+                    + QDir::currentPath() + "/ftp:/ann:****@127.0.0.1/x\".");
+            row("no host", "http://ann:#@/xmla?pwd=#", XmlaSource,
+                "The Data Source \"http:///xmla?pwd=****\" is not an http:// or https:// "
+                "address.");
+            row("nobody answers", "http://ann:#@127.0.0.1:1/xmla", XmlaSource,
+                "Nothing answers at 127.0.0.1, port 1 (connection refused). Is the server "
+                "running, and is the port right?");
+        }
+    }
+
+    void passwordHidden()
+    {
+        QFETCH(QString, dataSource);
+        QFETCH(QString, password);
+        const auto failure
+            = test::openFailure("Provider=MSOLAP;Data Source=" + dataSource.replace(u'#', password)
+                                + ";Password=" + password);
+        QVERIFY(failure);
+        QTEST(failure->source(), "source");
+        QTEST(failure->description(), "expected");
     }
 
     // Each cube (the data tag) is broken in one way; its fault shows when its dimensions are
@@ -271,6 +289,48 @@ private slots:
         // Asking again fails the same way; the fault does not reach the other cubes.
         QCOMPARE(failureOf([&] { broken.dimensions(); })->description(), failure->description());
         QCOMPARE(cubeNamed(cubes, QStringLiteral("Good")).dimensions().count(), 2);
+    }
+
+    // Names with "%" in them are quoted as they are, however many other parts follow.
+    void percentInNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("schema"); // "#" stands for the name
+        QTest::addColumn<QString>("expected"); // "$" for the file's path
+        for (const char *name : { "%1", "%L2", "%%" }) {
+            const auto row = [name](const char *fault, const char *schema, const char *expected) {
+                QTest::addRow("%s %s", fault, name) << name << schema << expected;
+            };
+            row("usage",
+                "<Schema name='S'><Cube name='A#'>\n<DimensionUsage name='D#' source='No'/></Cube>"
+                "</Schema>",
+                "Cube \"A#\" of the schema file \"$\", line 2: the dimension usage \"D#\" "
+                "refers to the shared dimension \"No\", which the schema does not define.");
+            row("twice", "<Schema name='S'><Dimension name='D#'/>\n<Dimension name='D#'/></Schema>",
+                "The schema file \"$\", line 2: the shared dimension \"D#\" is already "
+                "defined at line 1.");
+            row("truncated", "<Schema name='S'>",
+                "The schema file \"$\" ends at line 1 before its XML is complete; the file may "
+                "be truncated.");
+        }
+    }
+
+    void percentInNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, schema);
+        QFETCH(QString, expected);
+        QFile file(mDir.filePath("F" + name + ".xml"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(schema.replace(u'#', name).toUtf8());
+        file.close();
+        const auto failure = failureOf([&] {
+            for (const CubeDef &cube : cubesOf(fileString(file.fileName())))
+                cube.dimensions();
+        });
+        QVERIFY(failure);
+        QCOMPARE(failure->description(),
+                 expected.replace(u'#', name).replace(u'$', QFileInfo(file).absoluteFilePath()));
     }
 
 private:
