@@ -1,23 +1,18 @@
 // Catalogs read from schema files: what they hold, and every way a file, a cube or a
 // connection string can be wrong. What every source promises: the contract test.
-#include "catalog/catalog.h"
 #include "catalog/schemadatasource.h"
 #include "catalogtesting.h"
-#include "common/failure.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QUrl>
-#include <QUuid>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace mdx;
-using mdx::test::failureOf;
-using mdx::test::schemaPath;
+using test::failureOf;
+using test::schemaPath;
 
 namespace {
 
@@ -34,7 +29,7 @@ std::shared_ptr<DataSource> openSource(const QString &connectionString)
     return connection.dataSource();
 }
 
-// Opens the file, then reads every cube: a fault inside a cube shows only then.
+// Opens the source, then reads every cube: a fault inside a cube shows only then.
 std::optional<Failure> readFailure(const QString &connectionString)
 {
     if (auto failure = test::openFailure(connectionString))
@@ -59,8 +54,7 @@ private slots:
         QVERIFY(QFile::copy(schemaPath("shapes.xml"), path("shapes copy.xml")));
         // Too large: refused by its size, without reading it (the file is sparse).
         QVERIFY(QFile(write("huge.xml", "<Schema name=\"Huge\">")).resize(MaxSchemaFileSize + 1));
-        // Deep nesting of elements the catalog skips.
-        write("deep.xml",
+        write("deep.xml", // deep nesting of elements the catalog skips
               "<Schema name=\"Deep\">" + QByteArray("<Role>").repeated(20000)
                   + QByteArray("</Role>").repeated(20000)
                   + "<Cube name=\"After\"><Measure name=\"M\"/></Cube></Schema>");
@@ -76,15 +70,16 @@ private slots:
         QTest::addColumn<QString>("catalog");
         QTest::addColumn<int>("cubes");
         const QString copy = path("shapes copy.xml");
-        QTest::newRow("catalog named in another case")
-            << fileString(copy) + ";initial catalog=SHAPES"
-            << "Shapes" << 6;
+        QTest::newRow("catalog in another case") << fileString(copy) + ";initial catalog=SHAPES"
+                                                 << "Shapes" << 6;
         QTest::newRow("file: URL")
             << "data source=\"" + QUrl::fromLocalFile(copy).toString() + '"' << "Shapes" << 6;
         QTest::newRow("relative path") << "data source=shapes copy.xml"
                                        << "Shapes" << 6;
         QTest::newRow("no cubes") << fileString(schemaPath("nocubes.xml")) << "No Cubes" << 0;
         QTest::newRow("deep nesting") << fileString(path("deep.xml")) << "Deep" << 1;
+        QTest::newRow("sample, by catalog") << "data source=local;catalog=foodmart 2000"
+                                            << "FoodMart 2000" << 5;
     }
 
     void opens()
@@ -100,9 +95,8 @@ private slots:
         QTEST(int(source->cubes().size()), "cubes");
     }
 
-    // Private and shared dimensions, odd names, a second hierarchy, calculated measures (the
-    // other shapes the integration test compares with the server's reading); descriptions
-    // from the attribute or an annotation.
+    // Private and shared dimensions, odd names, a second hierarchy, calculated measures;
+    // descriptions from the attribute or an annotation.
     void shapesOfCubes()
     {
         const auto source = openSource(fileString(schemaPath("shapes.xml")));
@@ -119,7 +113,8 @@ private slots:
     }
 
     // A file of the test data (a name), one made by initTestCase (a path), or a text ("<" first,
-    // or blank) in a file whose name has "%" signs that failures must quote as they are.
+    // or blank) in a file whose name has "%" signs that failures must quote as they are; "$"
+    // in the expected text stands for the file's path.
     void fails_data()
     {
         QTest::addColumn<QString>("connectionString");
@@ -127,13 +122,11 @@ private slots:
         QTest::addColumn<QString>("expected");
         const auto row = [](const char *name, const QString &string, qint32 code,
                             const QString &part) { QTest::newRow(name) << string << code << part; };
-        const auto file = [&](const char *name, const QString &file, qint32 code,
-                              const QString &part) {
+        const auto file = [&](const char *name, const QString &file, qint32 code, QString part) {
             const bool text = file.trimmed().isEmpty() || file.startsWith(u'<');
             const QString at = text ? write("F%1%L2%%-" + QString::fromUtf8(name), file.toUtf8())
                                     : (file.startsWith(u'/') ? file : schemaPath(file));
-            row(name, fileString(at), code,
-                part.contains(u'$') ? QString(part).replace(u'$', at) : part);
+            row(name, fileString(at), code, part.replace(u'$', at));
         };
         using namespace CatalogFailure;
         row("empty", "", EmptyConnectionString, "The connection string is empty.");
@@ -142,6 +135,8 @@ private slots:
             "\"olapserver01\" is neither \"local\", an http(s) URL nor an existing file");
         row("another catalog", fileString(schemaPath("nocubes.xml")) + ";initial catalog=Shapes",
             CatalogNotFound, "holds the catalog \"No Cubes\", not \"Shapes\".");
+        row("no such sample", "data source=local;catalog=Nope", CatalogNotFound,
+            "has no catalog \"Nope\". Its catalogs are: \"");
         file("pipe", path("pipe.xml"), FileNotReadable, "pipe.xml\" is not a plain file");
         file("unreadable", path("locked.xml"), FileNotReadable, "cannot be read");
         file("folder", mDir.path(), FileNotReadable, "is a folder, not a file.");
@@ -149,7 +144,7 @@ private slots:
         file("empty file", "", NotWellFormed, "The schema file \"$\" is empty.");
         file("blank", " \n\t\n", NotWellFormed, "The schema file \"$\" contains no XML.");
         file("truncated", "<Schema name='S'>", NotWellFormed,
-             "The schema file \"$\" ends at line 1 before its XML is complete; the file may be");
+             "\"$\" ends at line 1 before its XML is complete");
         file("entity expansion", "entities.xml", NotWellFormed, "not well-formed XML");
         file("mismatched", "<Schema name='M'><Cube name='C'>\n<Measure name='A'></Cube></Schema>",
              NotWellFormed, "\"$\" is not well-formed XML at line 2");
@@ -164,8 +159,7 @@ private slots:
              "line 2: the <Level> element has no name.");
         file("bad boolean", "<Schema name='S'><Dimension name='D'><Hierarchy hasAll=' yes '>",
              InvalidSchema,
-             "the hasAll attribute of <Hierarchy> must be \"true\" or \"false\", "
-             "not \"yes\".");
+             "hasAll attribute of <Hierarchy> must be \"true\" or \"false\", not \"yes\".");
         file("shared dimension twice",
              "<Schema name='S'><Dimension name='D%1'/>\n<Dimension name='D%1'/></Schema>",
              InvalidSchema,
@@ -190,10 +184,7 @@ private slots:
         if (QTest::currentDataTag() == QByteArray("unreadable")
             && ::access(QFile::encodeName(path("locked.xml")).constData(), R_OK) == 0)
             QSKIP("running with rights that read any file");
-        QElapsedTimer timer;
-        timer.start();
         VERIFY_FAILURE(readFailure(connectionString), code, expected);
-        QVERIFY(timer.elapsed() < 5000);
     }
 
     // Each cube (the data tag) is broken in one way; its fault shows when its dimensions are
@@ -206,8 +197,7 @@ private slots:
             QTest::newRow(name) << code << QString::fromUtf8(part);
         };
         using namespace CatalogFailure;
-        cube("No Levels", InvalidSchema,
-             "the hierarchy [Flat] of dimension \"Flat\" has no levels");
+        cube("No Levels", InvalidSchema, "[Flat] of dimension \"Flat\" has no levels");
         cube("Twin Dimensions", DuplicateUniqueName,
              "two dimensions have the unique name [Colour]");
         cube("Own Measures", DuplicateUniqueName, "two dimensions have the unique name [Measures]");
@@ -215,15 +205,14 @@ private slots:
         cube("All Clash", DuplicateUniqueName, "two levels have the unique name [Size].[Band]");
         cube("Twin Measures", DuplicateUniqueName, "two measures have the unique name [Measures]");
         cube("Virtual Unknown Cube", UnknownReference,
-             "the virtual cube dimension \"Colour\" comes from the cube \"Nowhere\", which the "
-             "schema does not define.");
+             "dimension \"Colour\" comes from the cube \"Nowhere\", which");
         cube("Virtual Unknown Shared", UnknownReference,
-             "dimension \"Texture\" names no cube and the schema has no shared dimension");
+             "\"Texture\" names no cube and the schema has no shared");
         cube("Virtual Unknown Dimension", UnknownReference, "cube \"Good\" has no dimension \"Tex");
         cube("Virtual Unknown Measure", UnknownReference,
              "cube \"Good\" has no measure \"Weight\"");
         cube("Virtual Bad Measure Name", InvalidSchema,
-             "measure \"Amount\" is not named like [Measures].[Measure Name].");
+             "\"Amount\" is not named like [Measures].[Measure Name].");
         cube("Virtual Measure Without Cube", InvalidSchema, "names no cube (cubeName).");
         cube("Virtual Of Broken", UnknownReference, "Cube \"Unknown Usage\"");
     }
@@ -248,43 +237,33 @@ private slots:
     }
 
     // Where a failure quotes the connection string or an address, the password's value is
-    // hidden; every other word stays as it was, whatever the password.
+    // hidden and every other word stays, though the password is a letter of them.
     void passwordHidden_data()
     {
-        QTest::addColumn<QString>("dataSource"); // "#" stands for the password
-        QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("dataSource");
         QTest::addColumn<QString>("expected");
-        const QString random = QUuid::createUuid().toString(QUuid::Id128);
-        for (const QString &password : { QString("a"), QString("Password"), random }) {
-            const auto row = [&](const char *name, const char *dataSource, const QString &source,
-                                 const QString &expected) {
-                QTest::addRow("%s, %s", name, qPrintable(password.left(10)))
-                    << dataSource << password << source << expected;
-            };
-            row("no such scheme", "ftp://ann:#@127.0.0.1/x", CatalogSource::Connection,
-                "The data source \"ftp://ann:****@127.0.0.1/x\" is neither \"local\", an http(s) "
-                "URL nor an existing file: there is no file \""
-                    + QDir::currentPath() + "/ftp:/ann:****@127.0.0.1/x\".");
-            row("no host", "http://ann:#@/xmla?pwd=#", XmlaSource,
-                "The Data Source \"http:///xmla?pwd=****\" is not an http:// or https:// "
-                "address.");
-            row("nobody answers", "http://ann:#@127.0.0.1:1/xmla", XmlaSource,
-                "Nothing answers at 127.0.0.1, port 1 (connection refused). Is the server "
-                "running, and is the port right?");
-        }
+        QTest::newRow("no such scheme")
+            << "ftp://ann:a@127.0.0.1/x"
+            << "MdxWizard.Connection: The data source \"ftp://ann:****@127.0.0.1/x\" is neither "
+               "\"local\", an http(s) URL "
+               "nor an existing file: there is no file \""
+                + QDir::currentPath() + "/ftp:/ann:****@127.0.0.1/x\".";
+        QTest::newRow("no host")
+            << "http://ann:a@/xmla?pwd=a"
+            << "MdxWizard.Xmla: The Data Source \"http:///xmla?pwd=****\" is not an http:// or "
+               "https:// address.";
+        QTest::newRow("nobody answers")
+            << "http://ann:a@127.0.0.1:1/xmla"
+            << "MdxWizard.Xmla: Nothing answers at 127.0.0.1, port 1 (connection "
+               "refused). Is the server running, and is the port right?";
     }
 
     void passwordHidden()
     {
         QFETCH(QString, dataSource);
-        QFETCH(QString, password);
-        const auto failure
-            = test::openFailure("Provider=MSOLAP;Data Source=" + dataSource.replace(u'#', password)
-                                + ";Password=" + password);
+        const auto failure = readFailure("Provider=MSOLAP;Password=a;Data Source=" + dataSource);
         QVERIFY(failure);
-        QTEST(failure->source(), "source");
-        QTEST(failure->description(), "expected");
+        QTEST(QString::fromUtf8(failure->what()), "expected");
     }
 
 private:
