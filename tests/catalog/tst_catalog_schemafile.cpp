@@ -29,18 +29,6 @@ std::shared_ptr<DataSource> openSource(const QString &connectionString)
     return connection.dataSource();
 }
 
-// Opens the source, then reads every cube: a fault inside a cube shows only then.
-std::optional<Failure> readFailure(const QString &connectionString)
-{
-    if (auto failure = test::openFailure(connectionString))
-        return failure;
-    return failureOf([&] {
-        const auto source = openSource(connectionString);
-        for (int i = 0; i < source->cubes().size(); ++i)
-            source->cubeSchema(i);
-    });
-}
-
 } // namespace
 
 class TestSchemaFile : public QObject
@@ -64,37 +52,6 @@ private slots:
         QVERIFY(QFile::setPermissions(path("locked.xml"), QFileDevice::Permissions()));
     }
 
-    void opens_data()
-    {
-        QTest::addColumn<QString>("connectionString");
-        QTest::addColumn<QString>("catalog");
-        QTest::addColumn<int>("cubes");
-        const QString copy = path("shapes copy.xml");
-        QTest::newRow("catalog in another case") << fileString(copy) + ";initial catalog=SHAPES"
-                                                 << "Shapes" << 6;
-        QTest::newRow("file: URL")
-            << "data source=\"" + QUrl::fromLocalFile(copy).toString() + '"' << "Shapes" << 6;
-        QTest::newRow("relative path") << "data source=shapes copy.xml"
-                                       << "Shapes" << 6;
-        QTest::newRow("no cubes") << fileString(schemaPath("nocubes.xml")) << "No Cubes" << 0;
-        QTest::newRow("deep nesting") << fileString(path("deep.xml")) << "Deep" << 1;
-        QTest::newRow("sample, by catalog") << "data source=local;catalog=foodmart 2000"
-                                            << "FoodMart 2000" << 5;
-    }
-
-    void opens()
-    {
-        QFETCH(QString, connectionString);
-        const QString previous = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(mDir.path()));
-        std::shared_ptr<DataSource> source;
-        const auto failure = failureOf([&] { source = openSource(connectionString); });
-        QVERIFY(QDir::setCurrent(previous));
-        QVERIFY2(!failure, failure ? qPrintable(failure->description()) : "");
-        QTEST(source->catalogName(), "catalog");
-        QTEST(int(source->cubes().size()), "cubes");
-    }
-
     // Private and shared dimensions, odd names, a second hierarchy, calculated measures;
     // descriptions from the attribute or an annotation.
     void shapesOfCubes()
@@ -112,10 +69,15 @@ private slots:
                      "[Size [sqft]]] [Size [sqft]]]: Every Size; Band [m2]" }));
     }
 
-    // A file of the test data (a name), one made by initTestCase (a path), or a text ("<" first,
-    // or blank) in a file whose name has "%" signs that failures must quote as they are; "$"
-    // in the expected text stands for the file's path.
-    void fails_data()
+    // A connection string that opens (code 0: the catalog's name and its number of cubes, each
+    // of them read), or fails: the failure's code and source and a part of its description.
+    // Failing files are of the test data (a name), made by initTestCase (a path), or a text
+    // ("<" first, or blank) in a file whose name has "%" signs that failures must quote as they
+    // are; "$" in the expected text stands for the file's path. Where a failure quotes the
+    // connection string or an address, the password's value is hidden and every other word
+    // stays, though the password is a letter of them. Relative paths start in the test folder
+    // ("<cwd>" in the expected text).
+    void reads_data()
     {
         QTest::addColumn<QString>("connectionString");
         QTest::addColumn<qint32>("code");
@@ -129,6 +91,23 @@ private slots:
             row(name, fileString(at), code, part.replace(u'$', at));
         };
         using namespace CatalogFailure;
+        const QString copy = path("shapes copy.xml");
+        row("catalog in another case", fileString(copy) + ";initial catalog=SHAPES", 0, "Shapes|6");
+        row("file: URL", "data source=\"" + QUrl::fromLocalFile(copy).toString() + '"', 0,
+            "Shapes|6");
+        row("relative path", "data source=shapes copy.xml", 0, "Shapes|6");
+        row("no cubes", fileString(schemaPath("nocubes.xml")), 0, "No Cubes|0");
+        row("deep nesting", fileString(path("deep.xml")), 0, "Deep|1");
+        row("sample, by catalog", "data source=local;catalog=foodmart 2000", 0, "FoodMart 2000|5");
+        const QString password = "Provider=MSOLAP;Password=a;Data Source=";
+        row("no such scheme", password + "ftp://ann:a@127.0.0.1/x", FileNotReadable,
+            "MdxWizard.Connection: The data source \"ftp://ann:****@127.0.0.1/x\" is neither "
+            "\"local\", an http(s) URL nor an existing file: there is no file "
+            "\"<cwd>/ftp:/ann:****@127.0.0.1/x\".");
+        row("nobody answers", password + "http://ann:a@127.0.0.1:1/xmla",
+            XmlaFailure::ConnectionRefused,
+            "MdxWizard.Xmla: Nothing answers at 127.0.0.1, port 1 (connection refused). Is the "
+            "server running, and is the port right?");
         row("empty", "", EmptyConnectionString, "The connection string is empty.");
         row("no data source", "provider=msolap;catalog=c", NoDataSource, "names no Data Source");
         row("another catalog", fileString(schemaPath("nocubes.xml")) + ";initial catalog=Shapes",
@@ -172,7 +151,7 @@ private slots:
              "the cube defines no dimensions and no measures.");
     }
 
-    void fails()
+    void reads()
     {
         QFETCH(QString, connectionString);
         QFETCH(qint32, code);
@@ -180,7 +159,25 @@ private slots:
         if (QTest::currentDataTag() == QByteArray("unreadable")
             && ::access(QFile::encodeName(path("locked.xml")).constData(), R_OK) == 0)
             QSKIP("running with rights that read any file");
-        VERIFY_FAILURE(readFailure(connectionString), code, expected);
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(mDir.path()));
+        expected.replace(QStringLiteral("<cwd>"), QDir::currentPath());
+        QString opened;
+        auto failure = test::openFailure(connectionString);
+        if (!failure) {
+            failure = failureOf([&] {
+                const auto source = openSource(connectionString);
+                opened = source->catalogName() + u'|' + QString::number(source->cubes().size());
+                for (int i = 0; i < source->cubes().size(); ++i)
+                    source->cubeSchema(i);
+            });
+        }
+        QVERIFY(QDir::setCurrent(previous));
+        const QString seen = QString::number(quint32(failure ? failure->code() : 0), 16) + u' '
+            + (failure ? QString::fromUtf8(failure->what()) : opened);
+        QVERIFY2(seen.startsWith(QString::number(quint32(code), 16) + u' ')
+                     && seen.contains(expected),
+                 qPrintable(seen));
     }
 
     // Each cube (the data tag) is broken in one way; its fault shows when its dimensions are
@@ -230,32 +227,6 @@ private slots:
         QCOMPARE(failureOf([&] { source->cubeSchema(broken); })->description(),
                  failure->description());
         QCOMPARE(source->cubeSchema(position("Good"))->dimensions.size(), 2);
-    }
-
-    // Where a failure quotes the connection string or an address, the password's value is
-    // hidden and every other word stays, though the password is a letter of them.
-    void passwordHidden_data()
-    {
-        QTest::addColumn<QString>("dataSource");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("no such scheme")
-            << "ftp://ann:a@127.0.0.1/x"
-            << "MdxWizard.Connection: The data source \"ftp://ann:****@127.0.0.1/x\" is neither "
-               "\"local\", an http(s) URL "
-               "nor an existing file: there is no file \""
-                + QDir::currentPath() + "/ftp:/ann:****@127.0.0.1/x\".";
-        QTest::newRow("nobody answers")
-            << "http://ann:a@127.0.0.1:1/xmla"
-            << "MdxWizard.Xmla: Nothing answers at 127.0.0.1, port 1 (connection "
-               "refused). Is the server running, and is the port right?";
-    }
-
-    void passwordHidden()
-    {
-        QFETCH(QString, dataSource);
-        const auto failure = readFailure("Provider=MSOLAP;Password=a;Data Source=" + dataSource);
-        QVERIFY(failure);
-        QTEST(QString::fromUtf8(failure->what()), "expected");
     }
 
 private:
