@@ -7,8 +7,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace mdx;
 using test::failureOf;
@@ -46,10 +48,12 @@ private slots:
               "<Schema name=\"Deep\">" + QByteArray("<Role>").repeated(20000)
                   + QByteArray("</Role>").repeated(20000)
                   + "<Cube name=\"After\"><Measure name=\"M\"/></Cube></Schema>");
+#ifndef Q_OS_WIN
         // A pipe nobody writes to would block a reader for ever.
         QCOMPARE(::mkfifo(QFile::encodeName(path("pipe.xml")).constData(), 0600), 0);
         QVERIFY(QFile::copy(schemaPath("shapes.xml"), path("locked.xml")));
         QVERIFY(QFile::setPermissions(path("locked.xml"), QFileDevice::Permissions()));
+#endif
     }
 
     // Private and shared dimensions, odd names, a second hierarchy, calculated measures;
@@ -87,8 +91,8 @@ private slots:
         const auto file = [&](const char *name, const QString &file, qint32 code, QString part) {
             const bool text = file.trimmed().isEmpty() || file.startsWith(u'<');
             const QString at = text ? write("F%1%L2%%-" + QString::fromUtf8(name), file.toUtf8())
-                                    : (file.startsWith(u'/') ? file : schemaPath(file));
-            row(name, fileString(at), code, part.replace(u'$', at));
+                                    : (QDir::isAbsolutePath(file) ? file : schemaPath(file));
+            row(name, fileString(at), code, part.replace(u'$', QDir::toNativeSeparators(at)));
         };
         using namespace CatalogFailure;
         const QString copy = path("shapes copy.xml");
@@ -96,14 +100,17 @@ private slots:
         row("file: URL", "data source=\"" + QUrl::fromLocalFile(copy).toString() + '"', 0,
             "Shapes|6");
         row("relative path", "data source=shapes copy.xml", 0, "Shapes|6");
+#ifdef Q_OS_WIN
+        row("backslashes", fileString(QDir::toNativeSeparators(copy)), 0, "Shapes|6");
+#endif
         row("no cubes", fileString(schemaPath("nocubes.xml")), 0, "No Cubes|0");
         row("deep nesting", fileString(path("deep.xml")), 0, "Deep|1");
         row("sample, by catalog", "data source=local;catalog=foodmart 2000", 0, "FoodMart 2000|5");
         const QString password = "Provider=MSOLAP;Password=a;Data Source=";
         row("no such scheme", password + "ftp://ann:a@127.0.0.1/x", FileNotReadable,
             "MdxWizard.Connection: The data source \"ftp://ann:****@127.0.0.1/x\" is neither "
-            "\"local\", an http(s) URL nor an existing file: there is no file "
-            "\"<cwd>/ftp:/ann:****@127.0.0.1/x\".");
+            "\"local\", an http(s) URL nor an existing file: there is no file \""
+                + QDir::toNativeSeparators("<cwd>/ftp:/ann:****@127.0.0.1/x") + "\".");
         row("nobody answers", password + "http://ann:a@127.0.0.1:1/xmla",
             XmlaFailure::ConnectionRefused,
             "MdxWizard.Xmla: Nothing answers at 127.0.0.1, port 1 (connection refused). Is the "
@@ -114,8 +121,10 @@ private slots:
             CatalogNotFound, "holds the catalog \"No Cubes\", not \"Shapes\".");
         row("no such sample", "data source=local;catalog=Nope", CatalogNotFound,
             "has no catalog \"Nope\". Its catalogs are: \"");
+#ifndef Q_OS_WIN // no pipes among Windows' files; no permission bits that deny reading
         file("pipe", path("pipe.xml"), FileNotReadable, "pipe.xml\" is not a plain file");
         file("unreadable", path("locked.xml"), FileNotReadable, "cannot be read");
+#endif
         file("folder", mDir.path(), FileNotReadable, "is a folder, not a file.");
         file("too large", path("huge.xml"), FileTooLarge, "is 256 MiB; schema files larger than");
         file("empty file", "", NotWellFormed, "The schema file \"$\" is empty.");
@@ -156,12 +165,14 @@ private slots:
         QFETCH(QString, connectionString);
         QFETCH(qint32, code);
         QFETCH(QString, expected);
+#ifndef Q_OS_WIN
         if (QTest::currentDataTag() == QByteArray("unreadable")
             && ::access(QFile::encodeName(path("locked.xml")).constData(), R_OK) == 0)
             QSKIP("running with rights that read any file");
+#endif
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(mDir.path()));
-        expected.replace(QStringLiteral("<cwd>"), QDir::currentPath());
+        expected.replace(QStringLiteral("<cwd>"), QDir::toNativeSeparators(QDir::currentPath()));
         QString opened;
         auto failure = test::openFailure(connectionString);
         if (!failure) {
@@ -232,7 +243,10 @@ private slots:
 private:
     // A folder whose name needs quoting in a connection string, with files made for the tests.
     QTemporaryDir mDir { QDir::tempPath() + QStringLiteral("/with space;and 'quotes'-XXXXXX") };
-    QString path(const QString &name) const { return mDir.filePath(name); }
+    QString path(const QString &name) const
+    {
+        return mDir.filePath(name);
+    }
     QString write(const QString &name, const QByteArray &text) const
     {
         QFile file(path(name));
