@@ -208,14 +208,6 @@ private slots:
         QTEST(mdx::withoutPassword(text), "shown");
     }
 
-    void provider()
-    {
-        for (const auto &[text, olap] :
-             { std::pair(" MsOlap.10 ", true), std::pair("MSOLAP", true),
-               std::pair("MSOLAP.", false), std::pair("SQLOLEDB", false) })
-            QVERIFY2(isOlapProvider(QString::fromLatin1(text)) == olap, text);
-    }
-
     // Private and shared dimensions, odd names, a second hierarchy, calculated measures;
     // descriptions from the attribute or an annotation.
     void shapesOfCubes()
@@ -265,7 +257,8 @@ private slots:
 #endif
         row("no cubes", fileString(schemaPath("nocubes.xml")), 0, "No Cubes|0");
         row("deep nesting", fileString(path("deep.xml")), 0, "Deep|1");
-        row("sample, by catalog", "data source=local;catalog=foodmart 2000", 0, "FoodMart 2000|5");
+        row("sample, by catalog", "provider=MsOlap.10;data source=local;catalog=foodmart 2000", 0,
+            "FoodMart 2000|5");
         const QString password = "Provider=MSOLAP;Password=a;Data Source=";
         row("no such scheme", password + "ftp://ann:a@127.0.0.1/x", FileNotReadable,
             "MdxWizard.Connection: The data source \"ftp://ann:****@127.0.0.1/x\" is neither "
@@ -276,6 +269,11 @@ private slots:
             "MdxWizard.Xmla: Nothing answers at 127.0.0.1, port 1 (connection refused). Is the "
             "server running, and is the port right?");
         row("empty", "", EmptyConnectionString, "The connection string is empty.");
+        row("another provider", "provider=SQLOLEDB;data source=local", UnsupportedProvider,
+            "The provider \"SQLOLEDB\" is not supported; use MSOLAP (with or without a version, "
+            "such as MSOLAP.2).");
+        row("provider without its version", "provider=MSOLAP.;data source=local",
+            UnsupportedProvider, "The provider \"MSOLAP.\" is not supported");
         row("no data source", "provider=msolap;catalog=c", NoDataSource, "names no Data Source");
         row("another catalog", fileString(schemaPath("nocubes.xml")) + ";initial catalog=Shapes",
             CatalogNotFound, "holds the catalog \"No Cubes\", not \"Shapes\".");
